@@ -2,12 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
 #include <span>
 #include <thread>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "platform/DateTime.h"
 #include "platform/DistributedNotification.h"
@@ -48,14 +49,107 @@ std::mutex& appendLock() {
 // longer than this is cut, and ends in a marker saying how much was left out.
 constexpr size_t kLineLimit = size_t{4} << 20;
 constexpr size_t kMarkerRoom = 64;
+// Files only root reads: messages carry documents and settings values.
+constexpr mode_t kLogFileMode = 0600;
 
 CustomLogger::Waits& waits() {
   static CustomLogger::Waits value;
   return value;
 }
 
+// The process log that could not be made: the process goes on with its
+// messages on standard output only, rather than wait or fail again on each.
+std::string& logGivenUp() {
+  static std::string path;
+  return path;
+}
+
 // A message in pieces, as logAt passes a whole document.
 using Pieces = std::span<const std::string_view>;
+
+bool isControl(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7F; }
+
+// Whether piece holds anything an entry may not carry as it is: a control
+// character (C1 ones are encoded from 0xC2 on), a backslash, which would make
+// an escape of the text itself look like one of ours, or the '@' of a URL's user part.
+bool needsRewriting(std::string_view piece) {
+  for (const char c : piece) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (isControl(byte) || byte == 0xC2 || byte == '@' || byte == '\\') return true;
+  }
+  return false;
+}
+
+// text with the password of every "scheme://user:password@host" as "***".
+std::string withoutURLPasswords(std::string_view text) {
+  // Where a URL's authority ends, as URL parsers read it.
+  static constexpr std::string_view kAuthorityEnd = "/?#\"<>\\^`{|} ";
+  std::string out;
+  out.reserve(text.size());
+  size_t copied = 0;
+  for (size_t scheme = text.find("://"); scheme != std::string_view::npos; scheme = text.find("://", scheme + 3)) {
+    const size_t start = scheme + 3;
+    size_t end = start;
+    while (end < text.size() && kAuthorityEnd.find(text[end]) == std::string_view::npos &&
+           !isControl(static_cast<unsigned char>(text[end])))
+      ++end;
+    const std::string_view authority = text.substr(start, end - start);
+    const size_t at = authority.rfind('@');
+    if (at == std::string_view::npos) continue;
+    const size_t colon = authority.find(':');
+    if (colon == std::string_view::npos || colon > at) continue;
+    out.append(text.substr(copied, start + colon + 1 - copied));
+    out.append("***");
+    copied = start + at;
+  }
+  out.append(text.substr(copied));
+  return out;
+}
+
+// text with each control character written as an escape, and each backslash
+// doubled, so that the entry reads back as exactly the text it was.
+std::string escapedControls(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size() + 16);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte == '\\') {
+      out += "\\\\";
+    } else if (byte == '\n') {
+      out += "\\n";
+    } else if (byte == '\r') {
+      out += "\\r";
+    } else if (isControl(byte)) {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0x0F];
+    } else if (byte == 0xC2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80) {
+      const auto next = static_cast<unsigned char>(text[++i]);
+      out += "\\u00";
+      out += kHex[next >> 4];
+      out += kHex[next & 0x0F];
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// The message as it may be written: pieces themselves when none needs a
+// change (a logged document is not copied), else their rewritten text, kept in
+// storage and viewed by single.
+Pieces entryOf(Pieces pieces, std::string& storage, std::string_view& single) {
+  bool rewrite = false;
+  for (const std::string_view piece : pieces) rewrite = rewrite || needsRewriting(piece);
+  if (!rewrite) return pieces;
+  // Joined first: a URL may start in one piece and go on in the next.
+  std::string joined;
+  for (const std::string_view piece : pieces) joined += piece;
+  storage = escapedControls(withoutURLPasswords(joined));
+  single = storage;
+  return Pieces(&single, 1);
+}
 
 // pieces themselves when they fit, else their cut form (at most kLineLimit
 // bytes, marker included), kept in storage and viewed by single.
@@ -64,18 +158,34 @@ Pieces bounded(Pieces pieces, std::string& storage, std::string_view& single) {
   for (const std::string_view piece : pieces) size += piece.size();
   if (size <= kLineLimit) return pieces;
   size_t keep = kLineLimit - kMarkerRoom;
+  std::string cut;
   // The kept bytes and the first one left out, which tells where a character starts.
   for (const std::string_view piece : pieces) {
-    if (storage.size() > keep) break;
-    storage.append(piece.substr(0, keep + 1 - storage.size()));
+    if (cut.size() > keep) break;
+    cut.append(piece.substr(0, keep + 1 - cut.size()));
   }
   // The cut falls between characters: continuation bytes of UTF-8 go with it.
-  while (keep > 0 && (static_cast<unsigned char>(storage[keep]) & 0xC0) == 0x80) --keep;
-  storage.resize(keep);
-  storage += " [line cut: " + std::to_string(size - keep) + " more bytes left out]";
+  while (keep > 0 && (static_cast<unsigned char>(cut[keep]) & 0xC0) == 0x80) --keep;
+  cut.resize(keep);
+  cut += " [line cut: " + std::to_string(size - keep) + " more bytes left out]";
+  storage = std::move(cut);
   single = storage;
   return Pieces(&single, 1);
 }
+
+// One entry ready to be written: escaped, masked and bounded.
+class Entry {
+ public:
+  explicit Entry(Pieces message) : pieces_(bounded(entryOf(message, rewritten_, rewrittenView_), cut_, cutView_)) {}
+  Entry(const Entry&) = delete;
+  Entry& operator=(const Entry&) = delete;
+  Pieces pieces() const { return pieces_; }
+
+ private:
+  std::string rewritten_, cut_;
+  std::string_view rewrittenView_, cutView_;
+  Pieces pieces_;
+};
 
 void writeLine(std::FILE* stream, Pieces pieces) {
   for (const std::string_view piece : pieces) std::fwrite(piece.data(), 1, piece.size(), stream);
@@ -99,20 +209,66 @@ void reportLogFailure() {
   writeLine(stderr, Sig::classLevel("CustomLogger", "log:").text() + ":" + FileSystem::lastFailure());
 }
 
+// Appends one entry, already escaped and bounded, to the process log or the fallback log.
+void appendEntry(Pieces entry) {
+  // The line is appended from the entry's own pieces: a logged document is not copied.
+  std::vector<std::string_view> line;
+  line.reserve(entry.size() + 3);
+  if (!FileSystem::exists(Paths::fixed(Paths::kBuildDateFile))) {
+    line.assign(entry.begin(), entry.end());
+    line.push_back("\n");
+    if (!FileSystem::appendToFile(Paths::fixed(Paths::kNoLogFile), line, kLogFileMode)) reportLogFailure();
+    return;
+  }
+  const std::string stamp = DateTime::dateStringOf(DateTime::now(), kTimestampPattern);
+  line.push_back(stamp);
+  line.push_back(" ");
+  line.insert(line.end(), entry.begin(), entry.end());
+  line.push_back("\n");
+  const std::string path = CustomLogger::locationPath();
+  if (path == logGivenUp()) return;
+  const std::string lockFile = path + ".lock";
+  {
+    std::lock_guard<std::mutex> guard(appendLock());
+    // A writer that died leaves its lock file behind: after the last test the
+    // line goes in anyway and the stale lock file goes with this append.
+    // The lock file is created atomically; a link, a file with a second name
+    // or a file of another user there is refused at once rather than waited
+    // for, and removed with the lock.
+    for (int test = 0; test < waits().lockFileTests; ++test) {
+      const FileSystem::Create lock = FileSystem::createFile(lockFile, "", kLogFileMode);
+      if (lock == FileSystem::Create::Foreign) reportLogFailure();
+      if (lock != FileSystem::Create::Exists) break;
+      writeLine(stdout, kLockWaitLine);
+      std::this_thread::sleep_for(waits().lockFileInterval);
+    }
+    if (!FileSystem::appendToFile(path, Pieces(line), kLogFileMode)) reportLogFailure();
+    FileSystem::removeFile(lockFile);
+  }
+  if (path == Paths::fixed(Paths::kCommunicatorLog) || path == Paths::fixed(Paths::kHelpdeskLog)) {
+    openToEveryone(path);
+  }
+}
+
 void echoAndLog(std::mutex& lock, std::FILE* stream, Pieces message) {
-  std::string storage;
-  std::string_view single;
-  const Pieces line = bounded(message, storage, single);
+  // Standard output gets the escaped entry too: the scheduler may keep it as
+  // a log of its own, a line at a time, and a person may read it on a terminal.
+  const Entry entry(message);
   std::lock_guard<std::mutex> guard(lock);
   if (sink()) {
     std::string joined;
-    for (const std::string_view piece : line) joined += piece;
+    for (const std::string_view piece : entry.pieces()) joined += piece;
     sink()(joined);
     return;
   }
-  writeLine(stream, line);
-  CustomLogger::log(line);
+  writeLine(stream, entry.pieces());
+  appendEntry(entry.pieces());
 }
+
+// Errors a component of the agent can mend: the listener that the
+// notification reaches makes the log directory and lets us write into it.
+// Anything else (no space or inodes, a read-only disk) no waiting mends.
+bool listenerCanMend(int error) { return error == EACCES || error == EPERM || error == ENOENT; }
 
 }  // namespace
 
@@ -134,44 +290,8 @@ void CustomLogger::log(const std::string& message) {
 }
 
 void CustomLogger::log(std::span<const std::string_view> message) {
-  std::string storage;
-  std::string_view single;
-  const Pieces pieces = bounded(message, storage, single);
-  // The line is appended from the message's own pieces: a logged document is not copied.
-  std::vector<std::string_view> line;
-  line.reserve(pieces.size() + 3);
-  if (!FileSystem::exists(Paths::fixed(Paths::kBuildDateFile))) {
-    line.assign(pieces.begin(), pieces.end());
-    line.push_back("\n");
-    if (!FileSystem::appendToFile(Paths::fixed(Paths::kNoLogFile), line)) reportLogFailure();
-    return;
-  }
-  const std::string stamp = DateTime::dateStringOf(DateTime::now(), kTimestampPattern);
-  line.push_back(stamp);
-  line.push_back(" ");
-  line.insert(line.end(), pieces.begin(), pieces.end());
-  line.push_back("\n");
-  const std::string path = locationPath();
-  const std::string lockFile = path + ".lock";
-  {
-    std::lock_guard<std::mutex> guard(appendLock());
-    // A writer that died leaves its lock file behind: after the last test the
-    // line goes in anyway and the stale lock file goes with this append.
-    // The lock file is created atomically; a link or a foreign file there is
-    // refused at once rather than waited for, and removed with the lock.
-    for (int test = 0; test < waits().lockFileTests; ++test) {
-      const FileSystem::Create lock = FileSystem::createFile(lockFile);
-      if (lock == FileSystem::Create::Foreign) reportLogFailure();
-      if (lock != FileSystem::Create::Exists) break;
-      writeLine(stdout, kLockWaitLine);
-      std::this_thread::sleep_for(waits().lockFileInterval);
-    }
-    if (!FileSystem::appendToFile(path, Pieces(line))) reportLogFailure();
-    FileSystem::removeFile(lockFile);
-  }
-  if (path == Paths::fixed(Paths::kCommunicatorLog) || path == Paths::fixed(Paths::kHelpdeskLog)) {
-    openToEveryone(path);
-  }
+  const Entry entry(message);
+  appendEntry(entry.pieces());
 }
 
 std::string CustomLogger::locationPath() {
@@ -186,11 +306,24 @@ std::string CustomLogger::locationPath() {
   const std::string header = "Build Date\n-----------\n" + buildDate.value_or(std::string(kNoBuildDate)) +
                              "\n---------------------------------\n\n";
 
-  // Without its log a component of the agent does not go on: it waits here,
-  // asking again every interval, until the agent's listener has made the
-  // directory writable.
+  if (path == logGivenUp()) return path;
+
+  // A component of the agent waits here for its log, asking again every
+  // interval, until the agent's listener has made the directory writable; but
+  // not for ever, and not for what the listener cannot mend: then it goes on
+  // with standard output alone, and says so on standard error.
   // A file that another process created meanwhile is taken as it is.
-  while (FileSystem::createFile(path, header) == FileSystem::Create::Failed) {
+  const auto giveUpAt = std::chrono::steady_clock::now() + waits().createWaitLimit;
+  while (FileSystem::createFile(path, header, kLogFileMode) == FileSystem::Create::Failed) {
+    const bool mendable = listenerCanMend(FileSystem::lastErrorNumber());
+    if (!mendable || std::chrono::steady_clock::now() >= giveUpAt) {
+      const std::string waited =
+          mendable ? "; still so after " + std::to_string(waits().createWaitLimit.count()) + " seconds" : "";
+      writeLine(stderr, Sig::classLevel("CustomLogger", "locationPath").text() + ":" + FileSystem::lastFailure() +
+                            waited + "; going on without the log");
+      logGivenUp() = path;
+      return path;
+    }
     DistributedNotification::post(kChangeLogPermission);
     std::this_thread::sleep_for(waits().createRetryInterval);
   }

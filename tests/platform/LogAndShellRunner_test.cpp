@@ -1,14 +1,18 @@
 // The diagnostic log and the shell command runner every job uses, with what
 // reads the runner's work files and stamps its documents: the log's files,
 // header, locks and lines; commands and their output; work files; dates.
+#include <fcntl.h>
 #include <gmock/gmock.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <thread>
@@ -29,6 +33,10 @@ namespace {
 
 using ::testing::Contains;
 using ::testing::HasSubstr;
+using ::testing::Not;
+namespace fs = std::filesystem;
+
+fs::perms permissionsOf(const std::string& path) { return fs::status(path).permissions(); }
 
 class CustomLoggerTest : public ::testing::Test {
  protected:
@@ -56,7 +64,7 @@ using ExecuteCommandTest = CustomLoggerTest;
 
 // The build-date file decides: without it messages go bare to the fallback
 // log; with it a new log starts with the build date (text that is not UTF-8
-// reads as not configured), and messages are kept as written, each stamped.
+// reads as not configured), and messages are kept, each stamped, on one line.
 TEST_F(CustomLoggerTest, TheBuildDateDecidesTheLogAndItsHeader) {
   std::filesystem::remove(sandbox.path("log/build_date"));
   DateTime::setNowForTesting(kDecemberEvening);
@@ -67,11 +75,11 @@ TEST_F(CustomLoggerTest, TheBuildDateDecidesTheLogAndItsHeader) {
   logAt(Sig::instance("Probe", "run"), "first\n\nsecond");
   DateTime::setNowForTesting(kDecemberEvening + std::chrono::hours(3) + std::chrono::seconds(4));
   CustomLogger::MyCustomLog("third");
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "no build date yet\n-[Probe run]:first\n\nsecond\nthird\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "no build date yet\n-[Probe run]:first\\n\\nsecond\nthird\n");
   EXPECT_EQ(readFile(sandbox.root() + "/tmp/brimvault_NOLOG.log"), "no build date yet\n");
   EXPECT_EQ(logText(),
             "Build Date\n-----------\n2026-12-05 build 4711\n\n---------------------------------\n\n"
-            "12/4/26, 9:05:03 PM -[Probe run]:first\n\nsecond\n"
+            "12/4/26, 9:05:03 PM -[Probe run]:first\\n\\nsecond\n"
             "12/5/26, 12:05:07 AM third\n");
   CustomLogger::clearLog();
   EXPECT_EQ(logText(), "");
@@ -81,6 +89,45 @@ TEST_F(CustomLoggerTest, TheBuildDateDecidesTheLogAndItsHeader) {
   sandbox.writeBuildDate("built \xff\xfe\n");
   CustomLogger::log("x");
   EXPECT_THAT(logText(), ::testing::StartsWith("Build Date\n-----------\nbuild date not configured\n-----"));
+}
+
+// Whatever a message holds (a server's answer, a profiler value), it stays one
+// entry of one line, on standard output as in the files, which only root can
+// read: control characters are escaped, a tab stays, a backslash is doubled,
+// and no URL's password is written.
+TEST_F(CustomLoggerTest, EachMessageIsOneLineWithoutControlsOrPasswords) {
+  const std::string forged =
+      "OK\n12/4/26, 9:05:03 PM int main(int, const char **):Asset collection\r\x1b[2J\x7f\xc2\x9b\t.";
+  const std::string escaped =
+      "OK\\n12/4/26, 9:05:03 PM int main(int, const char **):Asset collection\\r\\x1b[2J\\x7f\\u009b\t.";
+  const struct {
+    std::string message, written;
+  } cases[] = {
+      {forged, escaped},
+      {"fullURL=http://agent:s3cret@host:8080/p?q=a@b https://u:p:w@d@h/ ftp://:x@h",
+       "fullURL=http://agent:***@host:8080/p?q=a@b https://u:***@h/ ftp://:***@h"},
+      {"a literal \\n, not a line break", "a literal \\\\n, not a line break"},
+      {"<s>http://agent@host/</s> http://host:80/x?mail=a@b caf\xc3\xa9 \xc2\xa0", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string written = c.written.empty() ? c.message : c.written;
+    EXPECT_EQ(stdoutOf([&] { CustomLogger::MyCustomLog(c.message); }), written + "\n");
+    EXPECT_THAT(logText(), ::testing::EndsWith(" " + written + "\n"));
+  }
+  // A document in pieces is rewritten as a whole: a URL may span two of them.
+  EXPECT_EQ(stdoutOf([] {
+              logAt(Sig::instance("Probe", "run"), {"http://agent:s3", "cret@host/", "\n"});
+            }),
+            "-[Probe run]:http://agent:***@host/\\n\n");
+  EXPECT_EQ(CustomLogger::getLogArray().size(), 4u + std::size(cases) + 1u);
+  EXPECT_THAT(logText(), Not(HasSubstr("s3cret")));
+
+  std::filesystem::remove(sandbox.path("log/build_date"));
+  CustomLogger::MyCustomLog(forged);
+  EXPECT_EQ(readFile(sandbox.root() + "/tmp/brimvault_NOLOG.log"), escaped + "\n");
+  for (const std::string& file : {logPath(), sandbox.root() + "/tmp/brimvault_NOLOG.log"}) {
+    EXPECT_EQ(permissionsOf(file), fs::perms::owner_read | fs::perms::owner_write) << file;
+  }
 }
 
 // A line over 4 MiB is cut between two characters, and says how much is missing.
@@ -108,6 +155,25 @@ TEST_F(CustomLoggerTest, StaleLockFileIsTakenOverAfterItsWaits) {
             "after a dead writer\n" + wait + wait + wait + wait + wait);
   EXPECT_FALSE(std::filesystem::exists(lockPath()));
   EXPECT_THAT(logText(), HasSubstr(" after a dead writer\n"));
+
+  // A lock nobody could have left for this user (a second name of one of
+  // root's files, a file of another user) is refused and removed at once.
+  const std::string rootsFile = sandbox.path("temp/roots-file");
+  writeFile(rootsFile, "kept");
+  CustomLogger::setWaitsForTesting(std::nullopt);
+  for (const char* kind : {"hard link", "another user's file"}) {
+    if (std::string_view(kind) == "hard link") {
+      fs::create_hard_link(rootsFile, lockPath());
+    } else {
+      writeFile(lockPath(), "");
+      ASSERT_EQ(::chown(lockPath().c_str(), 65534, 65534), 0);
+    }
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(stdoutOf([] { CustomLogger::MyCustomLog("past a planted lock"); }), "past a planted lock\n") << kind;
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("refused " + lockPath())) << kind;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(lockPath()))) << kind;
+  }
+  EXPECT_EQ(readFile(rootsFile), "kept");
 }
 
 TEST_F(CustomLoggerTest, TwoProcessesLoggingAtOnceLoseNoLineAndSplitNone) {
@@ -138,8 +204,6 @@ TEST_F(CustomLoggerTest, TwoProcessesLoggingAtOnceLoseNoLineAndSplitNone) {
   EXPECT_FALSE(std::filesystem::exists(lockPath()));
 }
 
-std::filesystem::perms permissionsOf(const std::string& path) { return std::filesystem::status(path).permissions(); }
-
 // The process name decides the log; the test takes the two names in turn.
 TEST_F(CustomLoggerTest, LogsOfTheCommunicatorAndHelpdeskAreOpenToEveryone) {
   for (const char* name : {"brim_communicatorapp", "brim_Helpdeskapp"}) {
@@ -153,7 +217,7 @@ TEST_F(CustomLoggerTest, LogsOfTheCommunicatorAndHelpdeskAreOpenToEveryone) {
   }
   ProcessInfo::setProcessNameForTesting(std::nullopt);
   CustomLogger::log("mine");
-  EXPECT_NE(permissionsOf(logPath()), std::filesystem::perms::all);
+  EXPECT_EQ(permissionsOf(logPath()), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(CustomLoggerTest, UncreatableLogWaitsUntilTheListenerMakesTheDirectory) {
@@ -175,6 +239,44 @@ TEST_F(CustomLoggerTest, UncreatableLogWaitsUntilTheListenerMakesTheDirectory) {
   EXPECT_EQ(heard, "com.brimvault.changelogpermission");
   EXPECT_EQ(path, logPath());
   EXPECT_EQ(logText(), "Build Date\n-----------\nbuild date not configured\n---------------------------------\n\n");
+}
+
+// What the agent's listener cannot mend (no free inode, a read-only disk) is
+// told on standard error at once and the process goes on without its log;
+// what it could mend is waited for only up to the limit.
+TEST_F(CustomLoggerTest, ALogThatCannotBeMadeIsGivenUpOnAndTheProcessGoesOn) {
+  const std::string dir = sandbox.path("log");
+  if (::mount("brim-test", dir.c_str(), "tmpfs", 0, "size=64k,nr_inodes=4") != 0) {
+    GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
+  }
+  sandbox.writeBuildDate();
+  for (int i = 0;; ++i) {  // every inode left taken
+    const std::string filler = dir + "/filler" + std::to_string(i);
+    const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT, 0600);
+    if (fd < 0) break;
+    ::close(fd);
+  }
+  // The real waits: a wait here would hold the test for ten minutes.
+  ::testing::internal::CaptureStderr();
+  const std::string echoed = stdoutOf([] {
+    CustomLogger::MyCustomLog("first");
+    CustomLogger::MyCustomLog("second");
+  });
+  const std::string told = ::testing::internal::GetCapturedStderr();
+  ::umount2(dir.c_str(), MNT_DETACH);
+  EXPECT_EQ(echoed, "first\nsecond\n");
+  EXPECT_EQ(told, "+[CustomLogger locationPath]:cannot create " + logPath() +
+                      ": No space left on device; going on without the log\n");
+}
+
+TEST_F(CustomLoggerTest, ALogDirectoryNobodyMakesIsWaitedForUpToTheLimit) {
+  std::filesystem::remove_all(sandbox.path("log"));
+  CustomLogger::setWaitsForTesting(CustomLogger::Waits{1000, std::chrono::microseconds(0),
+                                                       std::chrono::microseconds(1'000), std::chrono::seconds(1)});
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(CustomLogger::locationPath(), logPath());
+  EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+              HasSubstr(": No such file or directory; still so after 1 seconds; going on without the log\n"));
 }
 
 // Standard output, trimmed, is the result; standard error (the shell's own
@@ -200,8 +302,9 @@ TEST_F(ExecuteCommandTest, TheResultIsStandardOutputTrimmedInUtf8) {
   }
   for (const auto& [command, result] : cases) EXPECT_EQ(ShellCommand::executeCommand(command), result) << command;
   const auto messages = loggedMessages();
+  // The log doubles a backslash, so that its own escapes stand apart.
   EXPECT_THAT(messages, Contains("-[ConsolidatedAssets executeCommand:]:Executing:echo out; echo err >&2; "
-                                 "printf 'tail\\n\\n'"));
+                                 "printf 'tail\\\\n\\\\n'"));
   for (const char* count : {"3", "1"}) {
     EXPECT_THAT(messages, Contains(std::string("-[ReadNSPipe readAvailableDataFromFileHandle:]:Output is not UTF-8: ") +
                                    count + " ill-formed byte sequence(s) replaced by U+FFFD"));

@@ -3,6 +3,7 @@
 // is left behind when a report does not get through, and every form a body is
 // posted in, decoded back by brim_inspect.
 #include <gmock/gmock.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <mutex>
 #include <regex>
+#include <thread>
 
 #include "config/SectionFields.h"
 #include "envelope/EncryptionAES.h"
@@ -52,11 +54,11 @@ class DirectReportRun : public ::testing::Test {
     sandbox.writeSettings(4711, extraRootEntries, "<key>machinename</key><string>" + machineName + "</string>");
   }
   // One web post of the given name whose sites are paths on the loopback server.
-  void writeWebPost(const std::string& name, const Envelope& envelope = {},
-                    const std::string& disasterRecovery = "/dr") const {
+  void writeWebPost(const std::string& name, const Envelope& envelope = {}, const std::string& disasterRecovery = "/dr",
+                    const std::optional<std::string>& primary = std::nullopt) const {
     writeFile(sandbox.path("config/webposts.plist"),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n<key>" + name +
-                  "</key><dict><key>primarysite</key>" + encryptedString(server.url("/primary")) +
+                  "</key><dict><key>primarysite</key>" + encryptedString(primary.value_or(server.url("/primary"))) +
                   "<key>secondarysite</key>" + encryptedString(server.url("/secondary")) +
                   "<key>disasterrecovery</key>" + encryptedString(server.url(disasterRecovery)) +
                   "<key>compression</key>" + plistBool(envelope.compression) + "<key>encryption</key>" +
@@ -64,10 +66,15 @@ class DirectReportRun : public ::testing::Test {
                   plistBool(envelope.encryptXMLRootTag) +
                   "<key>getdata</key><dict><key>regid</key><string>rid</string></dict></dict>\n</dict>\n</plist>\n");
   }
-  // The server answers the next requests in turn with these bodies, then with "ACK".
-  void answerWith(std::vector<std::string> bodies) {
+  struct Answer {
+    int status = 200;
+    std::string body;
+    std::string contentType = "text/plain";
+  };
+  // The server answers the next requests in turn with these, then with "ACK".
+  void answerWith(std::vector<Answer> next) {
     std::lock_guard lock(mutex);
-    answers = std::move(bodies);
+    answers = std::move(next);
     answered = 0;
   }
   static std::string loggedReport(const std::string& log) {
@@ -101,12 +108,14 @@ class DirectReportRun : public ::testing::Test {
 
   Sandbox sandbox;
   std::mutex mutex;
-  std::vector<std::string> answers;
+  std::vector<Answer> answers;
   std::size_t answered = 0;
   LoopbackHttpServer server{[this](httplib::Server& routes) {
     routes.Post(".*", [this](const httplib::Request&, httplib::Response& response) {
       std::lock_guard lock(mutex);
-      response.set_content(answered < answers.size() ? answers[answered] : "ACK", "text/plain");
+      const Answer answer = answered < answers.size() ? answers[answered] : Answer{200, "ACK"};
+      response.status = answer.status;
+      response.set_content(answer.body, answer.contentType);
       ++answered;
     });
   }};
@@ -119,8 +128,8 @@ TEST_F(DirectReportRun, OneSiteIsAskedUntilItAnswersAndAnAnsweredReportIsNotKept
   // A blank in the site's path is escaped.
   writeWebPost("wpmacsmartsts", {}, "/disaster recovery");
   writeSettings("mac-a", "<key>datatodisasterrecovery</key><dict><key>reporttodr</key><true/></dict>");
-  // An empty answer is followed by exactly one more attempt.
-  answerWith({""});
+  // A failure status is followed by exactly one more attempt.
+  answerWith({{503, "busy"}});
   const RunResult result = sandbox.runExpecting(0, {"-smartstatus"});
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 2u) << result.output;
@@ -145,7 +154,7 @@ TEST_F(DirectReportRun, OneSiteIsAskedUntilItAnswersAndAnAnsweredReportIsNotKept
 TEST_F(DirectReportRun, AReportThatDidNotGetThroughIsSavedPlain) {
   BRIM_REQUIRE_ROOT();
   // Nothing in three attempts does not send the report to the secondary site.
-  answerWith({"", "", ""});
+  answerWith({{500, ""}, {502, ""}, {404, ""}});
   expectSavedPlain("no answer while the network is up", 3,
                    {"-[ConsolidatedAssets collectSmartStatus]:No Response\n",
                     "-[ConsolidatedAssets writeSmartStatusForDataPost]:No answer from the server; saving the report "
@@ -166,6 +175,59 @@ TEST_F(DirectReportRun, AReportThatDidNotGetThroughIsSavedPlain) {
 
   std::filesystem::remove_all(sandbox.path("datapost"));
   EXPECT_EQ(sandbox.run({"-smartstatus"}).exitStatus, 255);
+}
+
+// Delivered means answered: a 2xx answer ends the attempts whatever its body,
+// and the report is not saved again for the uploader. The answer cannot add
+// lines to the log, nor the site's password get into it.
+TEST_F(DirectReportRun, AnAnsweredReportIsDeliveredOnceWhateverTheAnswerHolds) {
+  BRIM_REQUIRE_ROOT();
+  writeWebPost("wpmacsmartsts", {}, "/dr", "http://agent:s3cret@" + server.url("/primary").substr(7));
+  const std::string forged = "\n12/4/26, 9:05:03 PM int main(int, const char **):Asset collection";
+  const struct {
+    Answer answer;
+    std::string logged;
+  } cases[] = {
+      {{200, ""}, "-[ConsolidatedAssets collectSmartStatus]:No Response\n"},
+      {{200, "d\xE9j\xE0 re\xE7u" + forged, "text/plain; charset=ISO-8859-1"},
+       "-[ConsolidatedAssets collectSmartStatus]:Response is = d\xC3\xA9j\xC3\xA0 re\xC3\xA7u"
+       "\\n12/4/26, 9:05:03 PM int main(int, const char **):Asset collection\n"},
+  };
+  for (const auto& c : cases) {
+    answerWith({c.answer});
+    const std::size_t before = server.requests().size();
+    const RunResult result = sandbox.runExpecting(0, {"-smartstatus"});
+    EXPECT_EQ(server.requests().size(), before + 1) << result.output;
+    EXPECT_THAT(result.output, HasSubstr(c.logged));
+    EXPECT_TRUE(sandbox.listDir("datapost").empty());
+  }
+  const std::string log = readFile(sandbox.path("log/brim_asset_sandbox.log"));
+  EXPECT_THAT(log, HasSubstr(":fullURL=http://agent:***@127.0.0.1:"));
+  EXPECT_THAT(log, Not(HasSubstr("s3cret")));
+  EXPECT_THAT(log, Not(HasSubstr(forged)));
+}
+
+// A server that trickles its answer holds each attempt only up to its bound
+// (shortened here); the report then goes to the uploader.
+TEST_F(DirectReportRun, ATricklingServerIsCutOffAtEachAttemptsBound) {
+  BRIM_REQUIRE_ROOT();
+  // A byte every half second, until the tool hangs up.
+  RawTcpServer trickle([](int fd, int, const std::atomic<bool>& stopping) {
+    RawTcpServer::readRequest(fd);
+    RawTcpServer::sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 60\r\nConnection: close\r\n\r\n");
+    for (int i = 0; i < 60 && !stopping && ::send(fd, "s", 1, MSG_NOSIGNAL) == 1; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+  });
+  writeWebPost("wpmacsmartsts", {}, "/dr", trickle.url("/primary"));
+  const ScopedEnvironment limit({"BRIM_SANDBOX_POST_LIMIT"}, "2");
+  const RunResult result = sandbox.runExpecting(0, {"-smartstatus"});
+  const std::regex cut("proxy error = Error Domain=ASIHTTPRequestErrorDomain Code=2 \"The request timed out\"\n");
+  EXPECT_EQ(
+      std::distance(std::sregex_iterator(result.output.begin(), result.output.end(), cut), std::sregex_iterator()), 3)
+      << result.output;
+  EXPECT_THAT(result.output, HasSubstr("saving the report for the uploader\n"));
+  EXPECT_EQ(sandbox.listDir("datapost").size(), 1u);
 }
 
 // The proxy of the settings, credentials included, is tried first: the
