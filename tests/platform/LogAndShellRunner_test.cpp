@@ -23,6 +23,7 @@
 #include "platform/DistributedNotification.h"
 #include "platform/FileOperations.h"
 #include "platform/FileSystem.h"
+#include "platform/LateLibrary.h"
 #include "platform/ProcessInfo.h"
 #include "platform/ShellCommand.h"
 #include "support/Sandbox.h"
@@ -74,7 +75,7 @@ TEST_F(CustomLoggerTest, TheBuildDateDecidesTheLogAndItsHeader) {
   logAt(Sig::instance("Probe", "run"), "first\n\nsecond");
   DateTime::setNowForTesting(kDecemberEvening + std::chrono::hours(3) + std::chrono::seconds(4));
   CustomLogger::MyCustomLog("third");
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "no build date yet\n-[Probe run]:first\\n\\nsecond\nthird\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "no build date yet\n-[Probe run]:first\n\nsecond\nthird\n");
   EXPECT_EQ(readFile(sandbox.root() + "/tmp/brimvault_NOLOG.log"), "no build date yet\n");
   EXPECT_EQ(logText(),
             "Build Date\n-----------\n2026-12-05 build 4711\n\n---------------------------------\n\n"
@@ -91,33 +92,38 @@ TEST_F(CustomLoggerTest, TheBuildDateDecidesTheLogAndItsHeader) {
 }
 
 // Whatever a message holds (a server's answer, a profiler value), it stays one
-// entry of one line, on standard output as in the files, which only root can
-// read: control characters are escaped, a tab stays, a backslash is doubled,
-// and no URL's password is written.
+// entry of one line in the files, which only root can read: control
+// characters (the Unicode line separators and the bidirectional controls
+// among them) are escaped, a tab stays, a backslash is doubled, and no URL's
+// password is written. Standard output shows the same with its line breaks.
 TEST_F(CustomLoggerTest, EachMessageIsOneLineWithoutControlsOrPasswords) {
   const std::string forged =
       "OK\n12/4/26, 9:05:03 PM int main(int, const char **):Asset collection\r\x1b[2J\x7f\xc2\x9b\t.";
   const std::string escaped =
       "OK\\n12/4/26, 9:05:03 PM int main(int, const char **):Asset collection\\r\\x1b[2J\\x7f\\u009b\t.";
   const struct {
-    std::string message, written;
+    std::string message, written, shown;
   } cases[] = {
-      {forged, escaped},
+      {forged, escaped,
+       "OK\n12/4/26, 9:05:03 PM int main(int, const char **):Asset collection\\r\\x1b[2J\\x7f\\u009b\t."},
       {"fullURL=http://agent:s3cret@host:8080/p?q=a@b https://u:p:w@d@h/ ftp://:x@h",
-       "fullURL=http://agent:***@host:8080/p?q=a@b https://u:***@h/ ftp://:***@h"},
-      {"a literal \\n, not a line break", "a literal \\\\n, not a line break"},
-      {"<s>http://agent@host/</s> http://host:80/x?mail=a@b caf\xc3\xa9 \xc2\xa0", ""},
+       "fullURL=http://agent:***@host:8080/p?q=a@b https://u:***@h/ ftp://:***@h", ""},
+      {"a literal \\n, not a line break", "a literal \\\\n, not a line break", "a literal \\n, not a line break"},
+      {"<s>http://agent@host/</s> http://host:80/x?mail=a@b caf\xc3\xa9 \xc2\xa0 \xe2\x80\x94", "", ""},
+      {"name=\u2028\u2029 exe.\u202Etxt \u202A\u202B\u202C\u202D \u2066\u2067\u2068\u2069",
+       "name=\\u2028\\u2029 exe.\\u202etxt \\u202a\\u202b\\u202c\\u202d \\u2066\\u2067\\u2068\\u2069", ""},
   };
   for (const auto& c : cases) {
     const std::string written = c.written.empty() ? c.message : c.written;
-    EXPECT_EQ(stdoutOf([&] { CustomLogger::MyCustomLog(c.message); }), written + "\n");
+    const std::string shown = c.shown.empty() ? written : c.shown;
+    EXPECT_EQ(stdoutOf([&] { CustomLogger::MyCustomLog(c.message); }), shown + "\n");
     EXPECT_THAT(logText(), ::testing::EndsWith(" " + written + "\n"));
   }
   // A document in pieces is rewritten as a whole: a URL may span two of them.
   EXPECT_EQ(stdoutOf([] {
               logAt(Sig::instance("Probe", "run"), {"http://agent:s3", "cret@host/", "\n"});
             }),
-            "-[Probe run]:http://agent:***@host/\\n\n");
+            "-[Probe run]:http://agent:***@host/\n\n");
   EXPECT_EQ(CustomLogger::getLogArray().size(), 4u + std::size(cases) + 1u);
   EXPECT_THAT(logText(), Not(HasSubstr("s3cret")));
 
@@ -173,6 +179,53 @@ TEST_F(CustomLoggerTest, StaleLockFileIsTakenOverAfterItsWaits) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(lockPath()))) << kind;
   }
   EXPECT_EQ(readFile(rootsFile), "kept");
+}
+
+// Rotation (newsyslog, logrotate) leaves an empty log behind: the next entry
+// starts it again with the header, as a new log; entries after it do not.
+TEST_F(CustomLoggerTest, AnEmptiedLogStartsWithItsHeaderAgain) {
+  sandbox.writeBuildDate("2026-12-05 build 4711\n");
+  DateTime::setNowForTesting(kDecemberEvening);
+  const std::string header = "Build Date\n-----------\n2026-12-05 build 4711\n\n---------------------------------\n\n";
+  CustomLogger::log("before rotation");
+  ASSERT_EQ(logText(), header + "12/4/26, 9:05:03 PM before rotation\n");
+  const std::string rotated = logPath() + ".0";
+  fs::rename(logPath(), rotated);
+  writeFile(logPath(), "");
+  CustomLogger::log("after rotation");
+  CustomLogger::log("and on");
+  EXPECT_EQ(logText(), header + "12/4/26, 9:05:03 PM after rotation\n12/4/26, 9:05:03 PM and on\n");
+  CustomLogger::clearLog();
+  CustomLogger::MyCustomLog("after clearing");
+  EXPECT_EQ(logText(), header + "12/4/26, 9:05:03 PM after clearing\n");
+  EXPECT_EQ(readFile(rotated), header + "12/4/26, 9:05:03 PM before rotation\n");
+}
+
+// A library the log needs (the notification's) that fails to load says so
+// while the log holds its own locks: that message is logged right after the
+// one that led to it, rather than wait for a lock its own thread holds.
+TEST_F(CustomLoggerTest, AMessageFromInsideTheLogIsLoggedAfterIt) {
+  static constexpr const char* kFunctions[] = {"CFRelease"};
+  static constexpr LateLibrary::Declaration kMissing{LateLibrary::Name::kCoreFoundation, "CoreFoundation",
+                                                     "notifications are not posted", kFunctions};
+  const std::string missing = sandbox.root() + "/no/CoreFoundation";
+  std::vector<std::string> received;
+  CustomLogger::setSink([&](const std::string& message) {
+    received.push_back(message);
+    std::string reason;
+    if (received.size() == 1) {
+      EXPECT_EQ(LateLibrary::open(kMissing, missing, reason), nullptr);
+    }
+  });
+  CustomLogger::MyCustomLog("asks for the library");
+  CustomLogger::MyCustomLog("goes on");
+  CustomLogger::setSink(nullptr);
+  ASSERT_EQ(received.size(), 3u);
+  EXPECT_EQ(received[0], "asks for the library");
+  EXPECT_THAT(received[1], ::testing::StartsWith("+[LateLibrary open:]:cannot load CoreFoundation, notifications are "
+                                                 "not posted: " +
+                                                 missing));
+  EXPECT_EQ(received[2], "goes on");
 }
 
 TEST_F(CustomLoggerTest, TwoProcessesLoggingAtOnceLoseNoLineAndSplitNone) {
