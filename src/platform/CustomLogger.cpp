@@ -84,32 +84,6 @@ bool needsRewriting(std::string_view piece) {
   return false;
 }
 
-// text with the password of every "scheme://user:password@host" as "***".
-std::string withoutURLPasswords(std::string_view text) {
-  // Where a URL's authority ends, as URL parsers read it.
-  static constexpr std::string_view kAuthorityEnd = "/?#\"<>\\^`{|} ";
-  std::string out;
-  out.reserve(text.size());
-  size_t copied = 0;
-  for (size_t scheme = text.find("://"); scheme != std::string_view::npos; scheme = text.find("://", scheme + 3)) {
-    const size_t start = scheme + 3;
-    size_t end = start;
-    while (end < text.size() && kAuthorityEnd.find(text[end]) == std::string_view::npos &&
-           !isControl(static_cast<unsigned char>(text[end])))
-      ++end;
-    const std::string_view authority = text.substr(start, end - start);
-    const size_t at = authority.rfind('@');
-    if (at == std::string_view::npos) continue;
-    const size_t colon = authority.find(':');
-    if (colon == std::string_view::npos || colon > at) continue;
-    out.append(text.substr(copied, start + colon + 1 - copied));
-    out.append("***");
-    copied = start + at;
-  }
-  out.append(text.substr(copied));
-  return out;
-}
-
 // text with each control character written as an escape; on one line a
 // backslash is doubled too, so that the entry reads back as exactly the text
 // it was. Bytes that are not UTF-8 stay as they are: the log is not their judge.
@@ -141,7 +115,7 @@ Pieces entryOf(Pieces pieces, Form form, std::string& storage, std::string_view&
   // Joined first: a URL may start in one piece and go on in the next.
   std::string joined;
   for (const std::string_view piece : pieces) joined += piece;
-  storage = escapedControls(withoutURLPasswords(joined), form);
+  storage = escapedControls(withoutURLCredentials(joined), form);
   single = storage;
   return Pieces(&single, 1);
 }

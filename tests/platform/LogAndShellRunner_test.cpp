@@ -26,6 +26,7 @@
 #include "platform/LateLibrary.h"
 #include "platform/ProcessInfo.h"
 #include "platform/ShellCommand.h"
+#include "platform/Text.h"
 #include "support/Sandbox.h"
 
 namespace brim::test {
@@ -91,6 +92,19 @@ TEST_F(CustomLoggerTest, TheBuildDateDecidesTheLogAndItsHeader) {
   EXPECT_THAT(logText(), ::testing::StartsWith("Build Date\n-----------\nbuild date not configured\n-----"));
 }
 
+// A proxy address is logged with or without a scheme; its user information
+// goes either way, and an address without any stays as it is.
+TEST(AddressCredentials, GoWhateverTheAddressLooksLike) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"proxy.example:3128", "proxy.example:3128"},
+      {"u:p\"w@proxy.example", "***@proxy.example"},
+      {"tok3n@10.0.0.1/x@y", "***@10.0.0.1/x@y"},
+      {"http://u:p@w@proxy/", "http://***@proxy/"},
+      {"", ""},
+  };
+  for (const auto& [address, shown] : cases) EXPECT_EQ(withoutAddressCredentials(address), shown) << address;
+}
+
 // Whatever a message holds (a server's answer, a profiler value), it stays one
 // entry of one line in the files, which only root can read: control
 // characters (the Unicode line separators and the bidirectional controls
@@ -106,10 +120,14 @@ TEST_F(CustomLoggerTest, EachMessageIsOneLineWithoutControlsOrPasswords) {
   } cases[] = {
       {forged, escaped,
        "OK\n12/4/26, 9:05:03 PM int main(int, const char **):Asset collection\\r\\x1b[2J\\x7f\\u009b\t."},
+      // The whole user information goes, whatever its characters; a user name alone may be a token.
       {"fullURL=http://agent:s3cret@host:8080/p?q=a@b https://u:p:w@d@h/ ftp://:x@h",
-       "fullURL=http://agent:***@host:8080/p?q=a@b https://u:***@h/ ftp://:***@h", ""},
+       "fullURL=http://***@host:8080/p?q=a@b https://***@h/ ftp://***@h", ""},
+      {"fullURL=http://agent:s3\"c<r>e\\t^`{|} x@host/p http://tok3n@host#f",
+       "fullURL=http://***@host/p http://***@host#f", ""},
       {"a literal \\n, not a line break", "a literal \\\\n, not a line break", "a literal \\n, not a line break"},
-      {"<s>http://agent@host/</s> http://host:80/x?mail=a@b caf\xc3\xa9 \xc2\xa0 \xe2\x80\x94", "", ""},
+      {"<s>http://agent@host/</s> http://host:80/x?mail=a@b caf\xc3\xa9 \xc2\xa0 \xe2\x80\x94",
+       "<s>http://***@host/</s> http://host:80/x?mail=a@b caf\xc3\xa9 \xc2\xa0 \xe2\x80\x94", ""},
       {"name=\u2028\u2029 exe.\u202Etxt \u202A\u202B\u202C\u202D \u2066\u2067\u2068\u2069",
        "name=\\u2028\\u2029 exe.\\u202etxt \\u202a\\u202b\\u202c\\u202d \\u2066\\u2067\\u2068\\u2069", ""},
   };
@@ -123,9 +141,9 @@ TEST_F(CustomLoggerTest, EachMessageIsOneLineWithoutControlsOrPasswords) {
   EXPECT_EQ(stdoutOf([] {
               logAt(Sig::instance("Probe", "run"), {"http://agent:s3", "cret@host/", "\n"});
             }),
-            "-[Probe run]:http://agent:***@host/\n\n");
+            "-[Probe run]:http://***@host/\n\n");
   EXPECT_EQ(CustomLogger::getLogArray().size(), 4u + std::size(cases) + 1u);
-  EXPECT_THAT(logText(), Not(HasSubstr("s3cret")));
+  for (const char* secret : {"s3cret", "agent", "s3\"c", "tok3n"}) EXPECT_THAT(logText(), Not(HasSubstr(secret)));
 
   std::filesystem::remove(sandbox.path("log/build_date"));
   CustomLogger::MyCustomLog(forged);

@@ -194,7 +194,7 @@ TEST_F(DirectReportRun, AnAnsweredReportIsDeliveredOnceWhateverTheAnswerHolds) {
     EXPECT_TRUE(sandbox.listDir("datapost").empty());
   }
   const std::string log = readFile(sandbox.path("log/brim_asset_sandbox.log"));
-  EXPECT_THAT(log, HasSubstr(":fullURL=http://agent:***@127.0.0.1:"));
+  EXPECT_THAT(log, HasSubstr(":fullURL=http://***@127.0.0.1:"));
   EXPECT_THAT(log, Not(HasSubstr("s3cret")));
   EXPECT_THAT(log, Not(HasSubstr(forged)));
 }
