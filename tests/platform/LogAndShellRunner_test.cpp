@@ -63,9 +63,16 @@ class CustomLoggerTest : public ::testing::Test {
 
 using ExecuteCommandTest = CustomLoggerTest;
 
+// The header a new log starts with, around the build-date file's text.
+std::string header(const std::string& buildDate) {
+  return "Build Date\n-----------\n" + buildDate + "\n---------------------------------\n\n";
+}
+
 // The build-date file decides: without it messages go bare to the fallback
 // log; with it a new log starts with the build date (text that is not UTF-8
 // reads as not configured), and messages are kept, each stamped, on one line.
+// An emptied log (cleared, or left empty by newsyslog or logrotate) starts
+// with its header again at the next entry; entries after it do not.
 TEST_F(CustomLoggerTest, TheBuildDateDecidesTheLogAndItsHeader) {
   std::filesystem::remove(sandbox.path("log/build_date"));
   DateTime::setNowForTesting(kDecemberEvening);
@@ -78,31 +85,31 @@ TEST_F(CustomLoggerTest, TheBuildDateDecidesTheLogAndItsHeader) {
   CustomLogger::MyCustomLog("third");
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "no build date yet\n-[Probe run]:first\n\nsecond\nthird\n");
   EXPECT_EQ(readFile(sandbox.root() + "/tmp/brimvault_NOLOG.log"), "no build date yet\n");
-  EXPECT_EQ(logText(),
-            "Build Date\n-----------\n2026-12-05 build 4711\n\n---------------------------------\n\n"
-            "12/4/26, 9:05:03 PM -[Probe run]:first\\n\\nsecond\n"
-            "12/5/26, 12:05:07 AM third\n");
+  const std::string built = header("2026-12-05 build 4711\n"), stamp = "12/5/26, 12:05:07 AM ";
+  EXPECT_EQ(logText(), built + "12/4/26, 9:05:03 PM -[Probe run]:first\\n\\nsecond\n" + stamp + "third\n");
   CustomLogger::clearLog();
   EXPECT_EQ(logText(), "");
   EXPECT_TRUE(CustomLogger::getLogArray().empty());
+  CustomLogger::MyCustomLog("after clearing");
+  const std::string rotated = logPath() + ".0";
+  fs::rename(logPath(), rotated);
+  writeFile(logPath(), "");
+  CustomLogger::log("after rotation");
+  CustomLogger::log("and on");
+  EXPECT_EQ(readFile(rotated), built + stamp + "after clearing\n");
+  EXPECT_EQ(logText(), built + stamp + "after rotation\n" + stamp + "and on\n");
 
   std::filesystem::remove(logPath());
   sandbox.writeBuildDate("built \xff\xfe\n");
   CustomLogger::log("x");
-  EXPECT_THAT(logText(), ::testing::StartsWith("Build Date\n-----------\nbuild date not configured\n-----"));
+  EXPECT_THAT(logText(), ::testing::StartsWith(header("build date not configured")));
 }
 
 // A proxy address is logged with or without a scheme; its user information
 // goes either way, and an address without any stays as it is.
 TEST(AddressCredentials, GoWhateverTheAddressLooksLike) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"proxy.example:3128", "proxy.example:3128"},
-      {"u:p\"w@proxy.example", "***@proxy.example"},
-      {"tok3n@10.0.0.1/x@y", "***@10.0.0.1/x@y"},
-      {"http://u:p@w@proxy/", "http://***@proxy/"},
-      {"", ""},
-  };
-  for (const auto& [address, shown] : cases) EXPECT_EQ(withoutAddressCredentials(address), shown) << address;
+  for (const auto& c : fixtureCases("platform/address-credentials.cases", 2))
+    EXPECT_EQ(withoutAddressCredentials(c[0]), c[1]) << c[0];
 }
 
 // Whatever a message holds (a server's answer, a profiler value), it stays one
@@ -111,30 +118,10 @@ TEST(AddressCredentials, GoWhateverTheAddressLooksLike) {
 // among them) are escaped, a tab stays, a backslash is doubled, and no URL's
 // password is written. Standard output shows the same with its line breaks.
 TEST_F(CustomLoggerTest, EachMessageIsOneLineWithoutControlsOrPasswords) {
-  const std::string forged =
-      "OK\n12/4/26, 9:05:03 PM int main(int, const char **):Asset collection\r\x1b[2J\x7f\xc2\x9b\t.";
-  const std::string escaped =
-      "OK\\n12/4/26, 9:05:03 PM int main(int, const char **):Asset collection\\r\\x1b[2J\\x7f\\u009b\t.";
-  const struct {
-    std::string message, written, shown;
-  } cases[] = {
-      {forged, escaped,
-       "OK\n12/4/26, 9:05:03 PM int main(int, const char **):Asset collection\\r\\x1b[2J\\x7f\\u009b\t."},
-      // The whole user information goes, whatever its characters; a user name alone may be a token.
-      {"fullURL=http://agent:s3cret@host:8080/p?q=a@b https://u:p:w@d@h/ ftp://:x@h",
-       "fullURL=http://***@host:8080/p?q=a@b https://***@h/ ftp://***@h", ""},
-      {"fullURL=http://agent:s3\"c<r>e\\t^`{|} x@host/p http://tok3n@host#f",
-       "fullURL=http://***@host/p http://***@host#f", ""},
-      {"a literal \\n, not a line break", "a literal \\\\n, not a line break", "a literal \\n, not a line break"},
-      {"<s>http://agent@host/</s> http://host:80/x?mail=a@b caf\xc3\xa9 \xc2\xa0 \xe2\x80\x94",
-       "<s>http://***@host/</s> http://host:80/x?mail=a@b caf\xc3\xa9 \xc2\xa0 \xe2\x80\x94", ""},
-      {"name=\u2028\u2029 exe.\u202Etxt \u202A\u202B\u202C\u202D \u2066\u2067\u2068\u2069",
-       "name=\\u2028\\u2029 exe.\\u202etxt \\u202a\\u202b\\u202c\\u202d \\u2066\\u2067\\u2068\\u2069", ""},
-  };
+  const auto cases = fixtureCases("platform/log-messages.cases", 3);
   for (const auto& c : cases) {
-    const std::string written = c.written.empty() ? c.message : c.written;
-    const std::string shown = c.shown.empty() ? written : c.shown;
-    EXPECT_EQ(stdoutOf([&] { CustomLogger::MyCustomLog(c.message); }), shown + "\n");
+    const std::string written = c[1].empty() ? c[0] : c[1];
+    EXPECT_EQ(stdoutOf([&] { CustomLogger::MyCustomLog(c[0]); }), (c[2].empty() ? written : c[2]) + "\n");
     EXPECT_THAT(logText(), ::testing::EndsWith(" " + written + "\n"));
   }
   // A document in pieces is rewritten as a whole: a URL or a character may span two of them.
@@ -142,12 +129,12 @@ TEST_F(CustomLoggerTest, EachMessageIsOneLineWithoutControlsOrPasswords) {
               logAt(Sig::instance("Probe", "run"), {"http://agent:s3", "cret@host/ \xc2", "", "\x9b", "\n"});
             }),
             "-[Probe run]:http://***@host/ \\u009b\n\n");
-  EXPECT_EQ(CustomLogger::getLogArray().size(), 4u + std::size(cases) + 1u);
+  EXPECT_EQ(CustomLogger::getLogArray().size(), 4u + cases.size() + 1u);
   for (const char* secret : {"s3cret", "agent", "s3\"c", "tok3n"}) EXPECT_THAT(logText(), Not(HasSubstr(secret)));
 
   std::filesystem::remove(sandbox.path("log/build_date"));
-  CustomLogger::MyCustomLog(forged);
-  EXPECT_EQ(readFile(sandbox.root() + "/tmp/brimvault_NOLOG.log"), escaped + "\n");
+  CustomLogger::MyCustomLog(cases[0][0]);
+  EXPECT_EQ(readFile(sandbox.root() + "/tmp/brimvault_NOLOG.log"), cases[0][1] + "\n");
   for (const std::string& file : {logPath(), sandbox.root() + "/tmp/brimvault_NOLOG.log"}) {
     EXPECT_EQ(permissionsOf(file), fs::perms::owner_read | fs::perms::owner_write) << file;
   }
@@ -204,26 +191,6 @@ TEST_F(CustomLoggerTest, StaleLockFileIsTakenOverAfterItsWaits) {
   EXPECT_EQ(readFile(rootsFile), "kept");
 }
 
-// Rotation (newsyslog, logrotate) leaves an empty log behind: the next entry
-// starts it again with the header, as a new log; entries after it do not.
-TEST_F(CustomLoggerTest, AnEmptiedLogStartsWithItsHeaderAgain) {
-  sandbox.writeBuildDate("2026-12-05 build 4711\n");
-  DateTime::setNowForTesting(kDecemberEvening);
-  const std::string header = "Build Date\n-----------\n2026-12-05 build 4711\n\n---------------------------------\n\n";
-  CustomLogger::log("before rotation");
-  ASSERT_EQ(logText(), header + "12/4/26, 9:05:03 PM before rotation\n");
-  const std::string rotated = logPath() + ".0";
-  fs::rename(logPath(), rotated);
-  writeFile(logPath(), "");
-  CustomLogger::log("after rotation");
-  CustomLogger::log("and on");
-  EXPECT_EQ(logText(), header + "12/4/26, 9:05:03 PM after rotation\n12/4/26, 9:05:03 PM and on\n");
-  CustomLogger::clearLog();
-  CustomLogger::MyCustomLog("after clearing");
-  EXPECT_EQ(logText(), header + "12/4/26, 9:05:03 PM after clearing\n");
-  EXPECT_EQ(readFile(rotated), header + "12/4/26, 9:05:03 PM before rotation\n");
-}
-
 // A library the log needs (the notification's) that fails to load says so
 // while the log holds its own locks: that message is logged right after the
 // one that led to it, rather than wait for a lock its own thread holds.
@@ -243,12 +210,11 @@ TEST_F(CustomLoggerTest, AMessageFromInsideTheLogIsLoggedAfterIt) {
   CustomLogger::MyCustomLog("asks for the library");
   CustomLogger::MyCustomLog("goes on");
   CustomLogger::setSink(nullptr);
-  ASSERT_EQ(received.size(), 3u);
-  EXPECT_EQ(received[0], "asks for the library");
-  EXPECT_THAT(received[1], ::testing::StartsWith("+[LateLibrary open:]:cannot load CoreFoundation, notifications are "
-                                                 "not posted: " +
-                                                 missing));
-  EXPECT_EQ(received[2], "goes on");
+  EXPECT_THAT(received, ::testing::ElementsAre("asks for the library",
+                                               ::testing::StartsWith("+[LateLibrary open:]:cannot load CoreFoundation, "
+                                                                     "notifications are not posted: " +
+                                                                     missing),
+                                               "goes on"));
 }
 
 TEST_F(CustomLoggerTest, TwoProcessesLoggingAtOnceLoseNoLineAndSplitNone) {
@@ -313,7 +279,7 @@ TEST_F(CustomLoggerTest, UncreatableLogWaitsUntilTheListenerMakesTheDirectory) {
 
   EXPECT_EQ(heard, "com.brimvault.changelogpermission");
   EXPECT_EQ(path, logPath());
-  EXPECT_EQ(logText(), "Build Date\n-----------\nbuild date not configured\n---------------------------------\n\n");
+  EXPECT_EQ(logText(), header("build date not configured"));
 }
 
 // What the agent's listener cannot mend (no free inode, a read-only disk) is
